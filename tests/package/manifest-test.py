@@ -158,7 +158,14 @@ def main():
     msi = next(folder.glob("Lumarind-*-win64.msi"))
     zip_file = next(folder.glob("Lumarind-*-win64.zip"))
     for url, why in ((None, "missing"), ("http://example.com/lumarind/", "http:"),
-                     ("ftp://example.com/lumarind/", "ftp:"), ("https:///lumarind/", "without a host")):
+                     ("ftp://example.com/lumarind/", "ftp:"), ("https:///lumarind/", "without a host"),
+                     ("https://example.com/lumarind?", "ending in an empty query"),
+                     ("https://example.com/lumarind#", "ending in an empty fragment"),
+                     ('https://example.com/"lumarind"/', "with quotes"),
+                     ("https://example.com\\lumarind/", "with a backslash"),
+                     ("https://example.com:99999/lumarind/", "with a port out of range"),
+                     ("https://[example.com/lumarind/", "with an unclosed bracket"),
+                     ("https://release:secret@example.com/lumarind/", "with a password")):
         with tempfile.TemporaryDirectory() as out:
             environment = {k: v for k, v in os.environ.items() if k != "LUMARIND_RELEASE_URL"}
             if url:
@@ -166,7 +173,8 @@ def main():
             run = subprocess.run([str(ROOT / "packaging" / "make-manifests.py"), str(msi), str(zip_file), out],
                                  env=environment, capture_output=True, text=True)
             report(f"make-manifests: a release URL {why} is refused, nothing written",
-                   ([] if run.returncode != 0 and "LUMARIND_RELEASE_URL" in run.stderr else
+                   ([] if run.returncode != 0 and "LUMARIND_RELEASE_URL" in run.stderr and
+                    "Traceback" not in run.stderr else
                     [f"exit status {run.returncode}: {run.stderr.strip()}"]) +
                    [f"{p.name} written" for p in pathlib.Path(out).iterdir()])
 
